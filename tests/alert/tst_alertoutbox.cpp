@@ -115,6 +115,7 @@ private slots:
     void waitingAlertArrivesAfterRestart();
     void givesUpAfterItsTime();
     void missingAppriseIsLoggedOnceAndWaits();
+    void appriseUrlsStayOffTheCommandLine();
     void fileOfAnotherKindIsMovedAside_data();
     void fileOfAnotherKindIsMovedAside();
     void lockedFileIsKeptAndSendingGoesOn();
@@ -238,6 +239,27 @@ void TestAlertOutbox::missingAppriseIsLoggedOnceAndWaits()
     QVERIFY2(m_log.first().contains(QStringLiteral("install the package apprise")), qPrintable(m_log.first()));
     QCOMPARE(outbox.waiting(), 1);
     QCOMPARE(rowsIn(m_file), 1);
+}
+
+void TestAlertOutbox::appriseUrlsStayOffTheCommandLine()
+{
+    // A stand-in for apprise that writes down what it was given.
+    const QString program = m_dir->filePath(QStringLiteral("apprise"));
+    QFile script(program);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" \"urls=$APPRISE_URLS\" > \"$0.out\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    AppriseChannel apprise(QStringLiteral(" ntfy://ntfy.invalid/topic\n mailto://me:secret@mail.invalid  "), 10s,
+                           program);
+    QSignalSpy delivered(&apprise, &AlertChannel::delivered);
+    apprise.send(sampleAlert());
+    QVERIFY(delivered.wait(20000));
+    QFile out(program + QStringLiteral(".out"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{"-t", sampleAlert().title, "-b", sampleAlert().text,
+                          "urls=ntfy://ntfy.invalid/topic mailto://me:secret@mail.invalid"}));
 }
 
 void TestAlertOutbox::fileOfAnotherKindIsMovedAside_data()
