@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "alert/AlertOutbox.h"
+#include "alert/AppriseChannel.h"
+#include "alert/WebhookChannel.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Tarnwick;
+using namespace std::chrono_literals;
+
+namespace {
+
+// An HTTP server on loopback that answers each request in turn with the next status of its
+// list (the last one for ever after), and keeps what was posted.
+class HttpServer : public QObject
+{
+public:
+    explicit HttpServer(QList<int> statuses)
+        : answers(std::move(statuses))
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+
+    QList<int> answers;
+    int requests = 0;
+    QList<QByteArray> accepted; // the bodies answered with 200
+
+private:
+    void read(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        qsizetype length = 0;
+        for (const QByteArray& line : buffer.left(headerEnd).split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        const int status = answers.value(requests, answers.last());
+        ++requests;
+        if (status == 200)
+            accepted << buffer.mid(headerEnd + 4, length);
+        m_buffers.remove(socket);
+        socket->write(QStringLiteral("HTTP/1.1 %1 %2\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                          .arg(status)
+                          .arg(status == 200 ? "OK" : "Service Unavailable")
+                          .toLatin1());
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+Alert sampleAlert()
+{
+    return {QStringLiteral("Router down"),
+            QStringLiteral("Router in the hall (192.0.2.1) disconnected"),
+            QStringLiteral("192.0.2.1"),
+            QStringLiteral("Router in the hall"),
+            QStringLiteral("disconnected"),
+            QString(),
+            QDateTime(QDate(2026, 12, 8), QTime(18, 30, 5), Qt::UTC),
+            QStringLiteral("group-1")};
+}
+
+int rowsIn(const QString& fileName)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(fileName);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("SELECT COUNT(*) FROM waiting")) && query.next())
+            rows = query.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return rows;
+}
+
+const AlertOutbox::Backoff Fast{20ms, 100ms, 24h};
+
+} // namespace
+
+class TestAlertOutbox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void arrivesOnceAfterRefusals_data();
+    void arrivesOnceAfterRefusals();
+    void waitingAlertArrivesAfterRestart();
+    void givesUpAfterItsTime();
+    void missingAppriseIsLoggedOnceAndWaits();
+    void appriseUrlsStayOffTheCommandLine();
+    void fileOfAnotherKindIsMovedAside_data();
+    void fileOfAnotherKindIsMovedAside();
+    void lockedFileIsKeptAndSendingGoesOn();
+
+private:
+    AlertOutbox::Log log()
+    {
+        return [this](const QString& line) { m_log << line; };
+    }
+    QString logLinesWith(const QString& part) const { return m_log.filter(part).join(u'\n'); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_file;
+    QStringList m_log;
+};
+
+void TestAlertOutbox::initTestCase()
+{
+    // The servers are on loopback; a proxy of the environment must not carry the posts off.
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+        qunsetenv(name);
+}
+
+void TestAlertOutbox::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_file = m_dir->filePath(QStringLiteral("Outbox.sqlite"));
+    m_log.clear();
+}
+
+void TestAlertOutbox::arrivesOnceAfterRefusals_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("textField");
+    QTest::newRow("webhook") << "webhook"
+                             << "text";
+    QTest::newRow("apprise json://") << "apprise"
+                                     << "message";
+}
+
+void TestAlertOutbox::arrivesOnceAfterRefusals()
+{
+    QFETCH(QString, channel);
+    QFETCH(QString, textField);
+    if (channel == QLatin1String("apprise") && QStandardPaths::findExecutable(QStringLiteral("apprise")).isEmpty())
+        QSKIP("apprise is not installed (scripts/setup-deps test installs it)");
+    HttpServer server({503, 503, 200});
+    const QString url = QStringLiteral("%1://127.0.0.1:%2/alerts")
+                            .arg(channel == QLatin1String("webhook") ? "http" : "json")
+                            .arg(server.port());
+    AlertChannel* sender = channel == QLatin1String("webhook")
+        ? static_cast<AlertChannel*>(new WebhookChannel(QUrl(url)))
+        : new AppriseChannel(url);
+    AlertOutbox outbox(m_file, {sender}, log(), Fast);
+    QSignalSpy delivered(&outbox, &AlertOutbox::delivered);
+    outbox.post(sampleAlert());
+    QVERIFY(delivered.wait(60000));
+    QCOMPARE(server.requests, 3);
+    QCOMPARE(server.accepted.size(), 1);
+    QCOMPARE(outbox.waiting(), 0);
+    QCOMPARE(rowsIn(m_file), 0);
+    const QJsonObject body = QJsonDocument::fromJson(server.accepted.first()).object();
+    QCOMPARE(body.value(QStringLiteral("title")).toString(), sampleAlert().title);
+    QCOMPARE(body.value(textField).toString(), sampleAlert().text);
+    if (channel == QLatin1String("webhook"))
+        QCOMPARE(body, sampleAlert().toJson());
+    // Two refusals for the same reason make one line, and the recovery another.
+    QCOMPARE(m_log.size(), 2);
+    QVERIFY2(m_log.first().startsWith(QStringLiteral("Alerts for the %1 wait: ").arg(channel)),
+             qPrintable(m_log.first()));
+    QCOMPARE(m_log.last(), QStringLiteral("Alerts go out through the %1 again.").arg(channel));
+}
+
+void TestAlertOutbox::waitingAlertArrivesAfterRestart()
+{
+    HttpServer server({503});
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(server.port()));
+    {
+        AlertOutbox outbox(m_file, {new WebhookChannel(url)}, log(), Fast);
+        outbox.post(sampleAlert());
+        QTRY_VERIFY(server.requests >= 1);
+        // Gone while the alert waits, as in a run that ends.
+    }
+    QCOMPARE(rowsIn(m_file), 1);
+    server.answers = {200};
+    AlertOutbox outbox(m_file, {new WebhookChannel(url)}, log(), Fast);
+    QSignalSpy delivered(&outbox, &AlertOutbox::delivered);
+    QVERIFY(delivered.wait(20000));
+    QCOMPARE(delivered.size(), 1);
+    QCOMPARE(server.accepted.size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(server.accepted.first()).object(), sampleAlert().toJson());
+    QCOMPARE(outbox.waiting(), 0);
+    QCOMPARE(rowsIn(m_file), 0);
+}
+
+void TestAlertOutbox::givesUpAfterItsTime()
+{
+    HttpServer server({503});
+    AlertOutbox outbox(m_file, {new WebhookChannel(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.port())))},
+                       log(), {20ms, 40ms, 300ms});
+    QSignalSpy givenUp(&outbox, &AlertOutbox::givenUp);
+    outbox.post(sampleAlert());
+    QVERIFY(givenUp.wait(20000));
+    QVERIFY(server.requests >= 2);
+    QVERIFY2(!logLinesWith(QStringLiteral("Gave up sending the alert \"%1\"").arg(sampleAlert().text)).isEmpty(),
+             qPrintable(m_log.join(u'\n')));
+    QCOMPARE(outbox.waiting(), 0);
+    QCOMPARE(rowsIn(m_file), 0);
+}
+
+void TestAlertOutbox::missingAppriseIsLoggedOnceAndWaits()
+{
+    auto* apprise = new AppriseChannel(QStringLiteral("json://127.0.0.1:9/"), 10s,
+                                       QStringLiteral("tarnwick-no-apprise"));
+    QSignalSpy failed(apprise, &AlertChannel::failed);
+    AlertOutbox outbox(m_file, {apprise}, log(), Fast);
+    outbox.post(sampleAlert());
+    QTRY_VERIFY(failed.size() >= 3);
+    QCOMPARE(m_log.size(), 1);
+    QVERIFY2(m_log.first().contains(QStringLiteral("install the package apprise")), qPrintable(m_log.first()));
+    QCOMPARE(outbox.waiting(), 1);
+    QCOMPARE(rowsIn(m_file), 1);
+}
+
+void TestAlertOutbox::appriseUrlsStayOffTheCommandLine()
+{
+    // A stand-in for apprise that writes down what it was given.
+    const QString program = m_dir->filePath(QStringLiteral("apprise"));
+    QFile script(program);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" \"urls=$APPRISE_URLS\" > \"$0.out\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    AppriseChannel apprise(QStringLiteral(" ntfy://ntfy.invalid/topic\n mailto://me:secret@mail.invalid  "), 10s,
+                           program);
+    QSignalSpy delivered(&apprise, &AlertChannel::delivered);
+    apprise.send(sampleAlert());
+    QVERIFY(delivered.wait(20000));
+    QFile out(program + QStringLiteral(".out"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{"-t", sampleAlert().title, "-b", sampleAlert().text,
+                          "urls=ntfy://ntfy.invalid/topic mailto://me:secret@mail.invalid"}));
+}
+
+void TestAlertOutbox::fileOfAnotherKindIsMovedAside_data()
+{
+    QTest::addColumn<bool>("laterVersion");
+    QTest::newRow("not a database") << false;
+    QTest::newRow("later version") << true;
+}
+
+void TestAlertOutbox::fileOfAnotherKindIsMovedAside()
+{
+    QFETCH(bool, laterVersion);
+    if (laterVersion) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("later"));
+            db.setDatabaseName(m_file);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 99")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("later"));
+    } else {
+        QFile file(m_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    QFile original(m_file);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    HttpServer server({503});
+    AlertOutbox outbox(m_file, {new WebhookChannel(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.port())))},
+                       log(), Fast);
+    QVERIFY2(!logLinesWith(QStringLiteral("was moved aside as \"%1.unreadable\"").arg(m_file)).isEmpty(),
+             qPrintable(m_log.join(u'\n')));
+    QFile aside(m_file + QStringLiteral(".unreadable"));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), before);
+    outbox.post(sampleAlert());
+    QCOMPARE(outbox.storingProblem(), QString());
+    QCOMPARE(rowsIn(m_file), 1);
+}
+
+void TestAlertOutbox::lockedFileIsKeptAndSendingGoesOn()
+{
+    HttpServer server({200});
+    AlertOutbox outbox(m_file, {new WebhookChannel(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.port())))},
+                       log(), Fast);
+    QSignalSpy delivered(&outbox, &AlertOutbox::delivered);
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+        locker.setDatabaseName(m_file);
+        QVERIFY(locker.open());
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(lock.exec(QStringLiteral("INSERT INTO waiting VALUES ('other', 'webhook', '{}', 0)")));
+
+        outbox.post(sampleAlert());
+        QVERIFY(!outbox.storingProblem().isEmpty());
+        QVERIFY(delivered.wait(20000));
+        QVERIFY(QFile::exists(m_file));
+        QVERIFY(!QFile::exists(m_file + QStringLiteral(".unreadable")));
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    QTRY_COMPARE_WITH_TIMEOUT(outbox.storingProblem(), QString(), 20000);
+    QCOMPARE(rowsIn(m_file), 0);
+    QCOMPARE(server.accepted.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestAlertOutbox)
+#include "tst_alertoutbox.moc"
