@@ -3,6 +3,7 @@
 
 #include "AutostartEntry.h"
 #include "DigitsValidator.h"
+#include "alert/TestAlert.h"
 #include "data/Data.h"
 #include "net/ProbeRate.h"
 
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace Tarnwick {
 
@@ -79,6 +81,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
                  QStringLiteral("0: never slow by its loss"));
     addNumberRow(QStringLiteral("over the last M results"), "slowResultsLineEdit", &Settings::slowResults,
                  Settings::MaxSlowResults, QStringLiteral("A device is judged once it has as many results"));
+    addAlertRows();
     connect(this, &QDialog::finished, this, &SettingsDialog::applyOnClose);
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout;
@@ -231,6 +234,64 @@ void SettingsDialog::addCheckRow(const QString& label, const char* objectName, b
     m_grid->addWidget(new QLabel(label, this), row, 1);
     m_grid->addWidget(box, row, 2);
     connect(box, &QCheckBox::toggled, this, [this, setting](bool checked) { m_edited.*setting = checked; });
+}
+
+void SettingsDialog::addTextRow(const QString& label, const char* objectName, QString Settings::*setting,
+                                const QString& hint)
+{
+    auto* field = new QLineEdit(m_original.*setting, this);
+    field->setObjectName(QString::fromLatin1(objectName));
+    field->setPlaceholderText(QStringLiteral("off"));
+    field->setToolTip(hint);
+    const int row = m_grid->rowCount();
+    m_grid->addWidget(new QLabel(label, this), row, 1);
+    m_grid->addWidget(field, row, 2);
+    connect(field, &QLineEdit::textChanged, this,
+            [this, setting](const QString& text) { m_edited.*setting = text.trimmed(); });
+}
+
+void SettingsDialog::addAlertRows()
+{
+    auto* heading = new QLabel(QStringLiteral("Alerts"), this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    heading->setContentsMargins(0, 8, 0, 0);
+    m_grid->addWidget(heading, m_grid->rowCount(), 1, 1, 2);
+    addTextRow(QStringLiteral("Run on each alert"), "alertCommandLineEdit", &Settings::alertCommand,
+               QStringLiteral("A program and its arguments, quoted as in a shell but run without one; the alert is in "
+                              "TARNWICK_TITLE, TARNWICK_TEXT, TARNWICK_ADDRESS, TARNWICK_DESCRIPTION, TARNWICK_STATE, "
+                              "TARNWICK_BEHIND and TARNWICK_TIME"));
+    addTextRow(QStringLiteral("Post alerts to"), "webhookUrlLineEdit", &Settings::webhookUrl,
+               QStringLiteral("An http or https URL that each alert is posted to as JSON"));
+    addTextRow(QStringLiteral("Send alerts through Apprise"), "appriseUrlsLineEdit", &Settings::appriseUrls,
+               QStringLiteral("Apprise URLs separated by spaces, for example ntfys://ntfy.sh/my-topic or "
+                              "mailtos://user:password@example.com (needs the apprise package)"));
+    m_testAlertButton = new QPushButton(QStringLiteral("Send a test alert"), this);
+    m_testAlertButton->setObjectName(QStringLiteral("testAlertButton"));
+    m_testAlertResult = new QLabel(this);
+    m_testAlertResult->setObjectName(QStringLiteral("testAlertResult"));
+    m_testAlertResult->setWordWrap(true);
+    m_testAlertResult->setTextFormat(Qt::PlainText);
+    m_testAlertResult->hide();
+    m_grid->addWidget(m_testAlertButton, m_grid->rowCount(), 2);
+    m_grid->addWidget(m_testAlertResult, m_grid->rowCount(), 1, 1, 2);
+    connect(m_testAlertButton, &QPushButton::clicked, this, &SettingsDialog::sendTestAlert);
+}
+
+void SettingsDialog::sendTestAlert()
+{
+    m_testAlertButton->setEnabled(false);
+    m_testAlertResult->setText(QStringLiteral("Sending…"));
+    m_testAlertResult->show();
+    auto* test = new TestAlert({m_edited.alertCommand, m_edited.webhookUrl, m_edited.appriseUrls}, this);
+    auto lines = std::make_shared<QStringList>();
+    connect(test, &TestAlert::reported, this, [this, lines](const QString& line) {
+        *lines << line;
+        m_testAlertResult->setText(lines->join(QLatin1Char('\n')));
+    });
+    connect(test, &TestAlert::finished, m_testAlertButton, [this] { m_testAlertButton->setEnabled(true); });
+    test->send(TestAlert::sample());
 }
 
 void SettingsDialog::applyOnClose()
