@@ -205,7 +205,7 @@ void TestAlertOutbox::appriseUrlsStayOffTheCommandLine()
     QFile out(program + QStringLiteral(".out"));
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts),
-             (QStringList{"-t", sampleAlert().title, "-b", sampleAlert().text,
+             (QStringList{"-t", sampleAlert().title, "-b", sampleAlert().text, "-n", "failure",
                           "urls=ntfy://ntfy.invalid/topic mailto://me:secret@mail.invalid"}));
 }
 
