@@ -61,6 +61,7 @@ private slots:
     void arrivesOnceAfterRefusals_data();
     void arrivesOnceAfterRefusals();
     void silentWebhookIsToldAsSilent();
+    void appriseFailureSaysWhy();
     void waitingAlertArrivesAfterRestart();
     void givesUpAfterItsTime();
     void missingAppriseIsLoggedOnceAndWaits();
@@ -154,6 +155,25 @@ void TestAlertOutbox::silentWebhookIsToldAsSilent()
              QStringLiteral("the webhook at http://127.0.0.1:%1 did not answer within 0.3 s").arg(server.serverPort()));
 }
 
+void TestAlertOutbox::appriseFailureSaysWhy()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("apprise")).isEmpty())
+        QSKIP("apprise is not installed (scripts/setup-deps test installs it)");
+    // A port nobody listens on refuses the connection.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    AppriseChannel apprise(QStringLiteral("json://127.0.0.1:%1/").arg(port));
+    QSignalSpy failed(&apprise, &AlertChannel::failed);
+    apprise.send(sampleAlert());
+    QVERIFY(failed.wait(60000));
+    const QString why = failed.first().first().toString();
+    QVERIFY2(why.startsWith(QStringLiteral("apprise failed with exit status 1: "))
+                 && why.contains(QStringLiteral("127.0.0.1")),
+             qPrintable(why));
+}
+
 void TestAlertOutbox::waitingAlertArrivesAfterRestart()
 {
     TestHttpServer server({503});
@@ -222,7 +242,7 @@ void TestAlertOutbox::appriseUrlsStayOffTheCommandLine()
     QFile out(program + QStringLiteral(".out"));
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts),
-             (QStringList{"-t", sampleAlert().title, "-b", sampleAlert().text, "-n", "failure",
+             (QStringList{"-v", "-t", sampleAlert().title, "-b", sampleAlert().text, "-n", "failure",
                           "urls=ntfy://ntfy.invalid/topic mailto://me:secret@mail.invalid"}));
 }
 
