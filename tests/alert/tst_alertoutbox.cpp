@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,7 +29,8 @@ Alert sampleAlert()
             QStringLiteral("disconnected"),
             QString(),
             QDateTime(QDate(2026, 12, 8), QTime(18, 30, 5), Qt::UTC),
-            QStringLiteral("group-1")};
+            QStringLiteral("group-1"),
+            {}};
 }
 
 int rowsIn(const QString& fileName)
@@ -58,6 +60,8 @@ private slots:
     void init();
     void arrivesOnceAfterRefusals_data();
     void arrivesOnceAfterRefusals();
+    void silentWebhookIsToldAsSilent();
+    void appriseFailureSaysWhy();
     void waitingAlertArrivesAfterRestart();
     void givesUpAfterItsTime();
     void missingAppriseIsLoggedOnceAndWaits();
@@ -137,6 +141,39 @@ void TestAlertOutbox::arrivesOnceAfterRefusals()
     QCOMPARE(m_log.last(), QStringLiteral("Alerts go out through the %1 again.").arg(channel));
 }
 
+void TestAlertOutbox::silentWebhookIsToldAsSilent()
+{
+    // The server takes the connection and never answers.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    WebhookChannel webhook(QUrl(QStringLiteral("http://127.0.0.1:%1/hook").arg(server.serverPort())),
+                           std::chrono::milliseconds(300));
+    QSignalSpy failed(&webhook, &AlertChannel::failed);
+    webhook.send(sampleAlert());
+    QVERIFY(failed.wait(20000));
+    QCOMPARE(failed.first().first().toString(),
+             QStringLiteral("the webhook at http://127.0.0.1:%1 did not answer within 0.3 s").arg(server.serverPort()));
+}
+
+void TestAlertOutbox::appriseFailureSaysWhy()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("apprise")).isEmpty())
+        QSKIP("apprise is not installed (scripts/setup-deps test installs it)");
+    // A port nobody listens on refuses the connection.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    AppriseChannel apprise(QStringLiteral("json://127.0.0.1:%1/").arg(port));
+    QSignalSpy failed(&apprise, &AlertChannel::failed);
+    apprise.send(sampleAlert());
+    QVERIFY(failed.wait(60000));
+    const QString why = failed.first().first().toString();
+    QVERIFY2(why.startsWith(QStringLiteral("apprise failed with exit status 1: "))
+                 && why.contains(QStringLiteral("127.0.0.1")),
+             qPrintable(why));
+}
+
 void TestAlertOutbox::waitingAlertArrivesAfterRestart()
 {
     TestHttpServer server({503});
@@ -205,7 +242,7 @@ void TestAlertOutbox::appriseUrlsStayOffTheCommandLine()
     QFile out(program + QStringLiteral(".out"));
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts),
-             (QStringList{"-t", sampleAlert().title, "-b", sampleAlert().text, "-n", "failure",
+             (QStringList{"-v", "-t", sampleAlert().title, "-b", sampleAlert().text, "-n", "failure",
                           "urls=ntfy://ntfy.invalid/topic mailto://me:secret@mail.invalid"}));
 }
 
