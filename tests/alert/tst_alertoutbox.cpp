@@ -77,6 +77,14 @@ private:
         return [this](const QString& line) { m_log << line; };
     }
     QString logLinesWith(const QString& part) const { return m_log.filter(part).join(u'\n'); }
+    // Writes a stand-in for apprise that runs the shell script given; whether it could.
+    bool writeStandInApprise(const QString& program, const QByteArray& body) const
+    {
+        const QByteArray text = "#!/bin/sh\n" + body;
+        QFile script(program);
+        return script.open(QIODevice::WriteOnly) && script.write(text) == text.size()
+            && script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_file;
@@ -229,11 +237,7 @@ void TestAlertOutbox::appriseUrlsStayOffTheCommandLine()
 {
     // A stand-in for apprise that writes down what it was given.
     const QString program = m_dir->filePath(QStringLiteral("apprise"));
-    QFile script(program);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" \"urls=$APPRISE_URLS\" > \"$0.out\"\n");
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(writeStandInApprise(program, "printf '%s\\n' \"$@\" \"urls=$APPRISE_URLS\" > \"$0.out\"\n"));
     AppriseChannel apprise(QStringLiteral(" ntfy://ntfy.invalid/topic\n mailto://me:secret@mail.invalid  "), 10s,
                            program);
     QSignalSpy delivered(&apprise, &AlertChannel::delivered);
@@ -324,11 +328,7 @@ void TestAlertOutbox::sendUnderWayFinishesAsTheRunEnds()
 {
     // A stand-in for apprise that takes a while, and counts its runs.
     const QString program = m_dir->filePath(QStringLiteral("apprise"));
-    QFile script(program);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nsleep 0.5\necho run >> \"$0.runs\"\n");
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(writeStandInApprise(program, "sleep 0.5\necho run >> \"$0.runs\"\n"));
     {
         AlertOutbox outbox(m_file, {new AppriseChannel(QStringLiteral("json://127.0.0.1:9/"), 10s, program)}, log(),
                            Fast);
