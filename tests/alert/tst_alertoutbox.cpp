@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "../common/TestFiles.h"
 #include "../common/TestHttpServer.h"
 #include "alert/AlertOutbox.h"
 #include "alert/AppriseChannel.h"
@@ -77,14 +78,6 @@ private:
         return [this](const QString& line) { m_log << line; };
     }
     QString logLinesWith(const QString& part) const { return m_log.filter(part).join(u'\n'); }
-    // Writes a stand-in for apprise that runs the shell script given; whether it could.
-    bool writeStandInApprise(const QString& program, const QByteArray& body) const
-    {
-        const QByteArray text = "#!/bin/sh\n" + body;
-        QFile script(program);
-        return script.open(QIODevice::WriteOnly) && script.write(text) == text.size()
-            && script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_file;
@@ -237,7 +230,7 @@ void TestAlertOutbox::appriseUrlsStayOffTheCommandLine()
 {
     // A stand-in for apprise that writes down what it was given.
     const QString program = m_dir->filePath(QStringLiteral("apprise"));
-    QVERIFY(writeStandInApprise(program, "printf '%s\\n' \"$@\" \"urls=$APPRISE_URLS\" > \"$0.out\"\n"));
+    QVERIFY(TestFiles::writeScript(program, "printf '%s\\n' \"$@\" \"urls=$APPRISE_URLS\" > \"$0.out\"\n"));
     AppriseChannel apprise(QStringLiteral(" ntfy://ntfy.invalid/topic\n mailto://me:secret@mail.invalid  "), 10s,
                            program);
     QSignalSpy delivered(&apprise, &AlertChannel::delivered);
@@ -328,7 +321,7 @@ void TestAlertOutbox::sendUnderWayFinishesAsTheRunEnds()
 {
     // A stand-in for apprise that takes a while, and counts its runs.
     const QString program = m_dir->filePath(QStringLiteral("apprise"));
-    QVERIFY(writeStandInApprise(program, "sleep 0.5\necho run >> \"$0.runs\"\n"));
+    QVERIFY(TestFiles::writeScript(program, "sleep 0.5\necho run >> \"$0.runs\"\n"));
     {
         AlertOutbox outbox(m_file, {new AppriseChannel(QStringLiteral("json://127.0.0.1:9/"), 10s, program)}, log(),
                            Fast);
