@@ -31,7 +31,8 @@ Alert sampleAlert()
             QString(),
             QDateTime(QDate(2026, 12, 8), QTime(18, 30, 5), Qt::UTC),
             QStringLiteral("group-1"),
-            {}};
+            {},
+            Alert::Kinds::Down};
 }
 
 int rowsIn(const QString& fileName)
@@ -66,6 +67,7 @@ private slots:
     void waitingAlertArrivesAfterRestart();
     void givesUpAfterItsTime();
     void missingAppriseIsLoggedOnceAndWaits();
+    void appriseUrlsStayOffTheCommandLine_data();
     void appriseUrlsStayOffTheCommandLine();
     void fileOfAnotherKindIsMovedAside_data();
     void fileOfAnotherKindIsMovedAside();
@@ -226,20 +228,44 @@ void TestAlertOutbox::missingAppriseIsLoggedOnceAndWaits()
     QCOMPARE(rowsIn(m_file), 1);
 }
 
+// Services rank a message by its type: a slow device warns, though it is connected.
+void TestAlertOutbox::appriseUrlsStayOffTheCommandLine_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("down") << Alert::Kinds::Down << "disconnected"
+                          << "failure";
+    QTest::newRow("slow") << Alert::Kinds::Slow << "connected"
+                          << "warning";
+    QTest::newRow("no longer slow") << Alert::Kinds::NoLongerSlow << "connected"
+                                    << "success";
+    QTest::newRow("some came back") << Alert::Kinds::Down << "mixed"
+                                    << "warning";
+    QTest::newRow("test") << Alert::Kinds::Test << ""
+                          << "info";
+}
+
 void TestAlertOutbox::appriseUrlsStayOffTheCommandLine()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, state);
+    QFETCH(QString, type);
+    Alert alert = sampleAlert();
+    alert.kind = kind;
+    alert.state = state;
     // A stand-in for apprise that writes down what it was given.
     const QString program = m_dir->filePath(QStringLiteral("apprise"));
     QVERIFY(TestFiles::writeScript(program, "printf '%s\\n' \"$@\" \"urls=$APPRISE_URLS\" > \"$0.out\"\n"));
     AppriseChannel apprise(QStringLiteral(" ntfy://ntfy.invalid/topic\n mailto://me:secret@mail.invalid  "), 10s,
                            program);
     QSignalSpy delivered(&apprise, &AlertChannel::delivered);
-    apprise.send(sampleAlert());
+    apprise.send(alert);
     QVERIFY(delivered.wait(20000));
     QFile out(program + QStringLiteral(".out"));
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts),
-             (QStringList{"-v", "-t", sampleAlert().title, "-b", sampleAlert().text, "-n", "failure",
+             (QStringList{"-v", "-t", alert.title, "-b", alert.text, "-n", type,
                           "urls=ntfy://ntfy.invalid/topic mailto://me:secret@mail.invalid"}));
 }
 
