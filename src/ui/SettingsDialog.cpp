@@ -3,8 +3,10 @@
 
 #include "AutostartEntry.h"
 #include "DigitsValidator.h"
+#include "WarningLabelColour.h"
 #include "alert/TestAlert.h"
 #include "data/Data.h"
+#include "data/PhraseBook.h"
 #include "log/LogManager.h"
 #include "metrics/MetricsAddress.h"
 #include "net/ProbeRate.h"
@@ -39,12 +41,12 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     , pingTimeoutLineEdit(new QLineEdit(this))
     , pingTimeGapLineEdit(new QLineEdit(this))
     , logStateChangeCheckBox(new QCheckBox(this))
-    , okButton(new QPushButton(QStringLiteral("OK"), this))
-    , cancelButton(new QPushButton(QStringLiteral("Cancel"), this))
+    , okButton(new QPushButton(tr("OK"), this))
+    , cancelButton(new QPushButton(tr("Cancel"), this))
     , m_original(Settings::instance())
     , m_edited(m_original)
 {
-    setWindowTitle(QStringLiteral("Settings - Tarn Wick"));
+    setWindowTitle(tr("Settings - Tarn Wick"));
     playSoundsCheckBox->setObjectName(QStringLiteral("playSoundsCheckBox"));
     skinLineEdit->setObjectName(QStringLiteral("skinLineEdit"));
     pingTimeoutLineEdit->setObjectName(QStringLiteral("pingTimeoutLineEdit"));
@@ -55,9 +57,11 @@ SettingsDialog::SettingsDialog(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    const QStringList labels = {QStringLiteral("Play sounds"), QStringLiteral("Skin template"),
-                                QStringLiteral("Ping timeout (ms)"), QStringLiteral("Ping time gap (ms)"),
-                                QStringLiteral("Log device state change")};
+    const QStringList labels = {tr("Play sounds"),
+                                //: The folder of pictures the device list and the map are drawn with
+                                tr("Skin template"), tr("Ping timeout (ms)"),
+                                //: The pause before each device is probed, in milliseconds
+                                tr("Ping time gap (ms)"), tr("Log device state change")};
     const QList<QWidget*> fields = {playSoundsCheckBox, skinLineEdit, pingTimeoutLineEdit, pingTimeGapLineEdit,
                                     logStateChangeCheckBox};
     for (int row = 0; row < 5; ++row) {
@@ -65,31 +69,30 @@ SettingsDialog::SettingsDialog(QWidget* parent)
         grid->addWidget(fields[row], row + 1, 2);
     }
     m_grid = grid;
-    addNumberRow(QStringLiteral("Probe every device every N seconds"), "probePeriodLineEdit", &Settings::probePeriod,
-                 Settings::MaxProbePeriodSeconds,
-                 QStringLiteral("0 probes one device at a time, with the gap before each"));
+    addNumberRow(tr("Probe every device every N seconds"), "probePeriodLineEdit", &Settings::probePeriod,
+                 Settings::MaxProbePeriodSeconds, tr("0 probes one device at a time, with the gap before each"));
     addPassRow();
-    addNumberRow(QStringLiteral("Disconnected after N missed replies"), "disconnectAfterLineEdit",
-                 &Settings::disconnectAfter, Settings::MaxRepliesInARow,
-                 QStringLiteral("1 changes the state at the first missed reply"));
-    addNumberRow(QStringLiteral("Connected after M replies"), "connectAfterLineEdit", &Settings::connectAfter,
-                 Settings::MaxRepliesInARow, QStringLiteral("1 changes the state at the first reply"));
-    addNumberRow(QStringLiteral("Keep history (days)"), "historyDaysLineEdit", &Settings::historyDays,
-                 Settings::MaxHistoryDays, QStringLiteral("Takes effect at the next start"));
-    addNumberRow(QStringLiteral("Largest history file (MB)"), "historyMegabytesLineEdit", &Settings::historyMegabytes,
-                 Settings::MaxHistoryMegabytes,
-                 QStringLiteral("The oldest results go first; takes effect at the next start"));
+    addNumberRow(tr("Disconnected after N missed replies"), "disconnectAfterLineEdit", &Settings::disconnectAfter,
+                 Settings::MaxRepliesInARow, tr("1 changes the state at the first missed reply"));
+    addNumberRow(tr("Connected after M replies"), "connectAfterLineEdit", &Settings::connectAfter,
+                 Settings::MaxRepliesInARow, tr("1 changes the state at the first reply"));
+    addNumberRow(tr("Keep history (days)"), "historyDaysLineEdit", &Settings::historyDays, Settings::MaxHistoryDays,
+                 tr("Takes effect at the next start"));
+    addNumberRow(tr("Largest history file (MB)"), "historyMegabytesLineEdit", &Settings::historyMegabytes,
+                 Settings::MaxHistoryMegabytes, tr("The oldest results go first; takes effect at the next start"));
     addFirstHopRow();
     addMetricsRow();
-    addCheckRow(QStringLiteral("Start hidden in the tray"), "startHiddenCheckBox", &Settings::startHidden);
-    addCheckRow(QStringLiteral("Start with my desktop session"), "autostartCheckBox", &Settings::autostart);
-    addNumberRow(QStringLiteral("Slow when the average round trip exceeds N ms"), "slowAverageLineEdit",
-                 &Settings::slowAverageMs, Settings::MaxMilliseconds,
-                 QStringLiteral("0: never slow by its round trip"));
-    addNumberRow(QStringLiteral("…or loss exceeds P %"), "slowLossLineEdit", &Settings::slowLossPercent, 100,
-                 QStringLiteral("0: never slow by its loss"));
-    addNumberRow(QStringLiteral("over the last M results"), "slowResultsLineEdit", &Settings::slowResults,
-                 Settings::MaxSlowResults, QStringLiteral("A device is judged once it has as many results"));
+    addCheckRow(tr("Start hidden in the tray"), "startHiddenCheckBox", &Settings::startHidden);
+    addCheckRow(tr("Start with my desktop session"), "autostartCheckBox", &Settings::autostart);
+    addAppearanceRow();
+    addNumberRow(tr("Slow when the average round trip exceeds N ms"), "slowAverageLineEdit", &Settings::slowAverageMs,
+                 Settings::MaxMilliseconds, tr("0: never slow by its round trip"));
+    //: Goes on from the row above: slow when the average round trip exceeds N ms, or loss exceeds P per cent
+    addNumberRow(tr("…or loss exceeds P %"), "slowLossLineEdit", &Settings::slowLossPercent, 100,
+                 tr("0: never slow by its loss"));
+    //: Goes on from the two rows above: the number of results a device is judged over
+    addNumberRow(tr("over the last M results"), "slowResultsLineEdit", &Settings::slowResults, Settings::MaxSlowResults,
+                 tr("A device is judged once it has as many results"));
     addAlertRows();
     addNetworkWatchRows();
     connect(this, &QDialog::finished, this, &SettingsDialog::applyOnClose);
@@ -160,10 +163,17 @@ namespace {
 QString duration(qint64 seconds)
 {
     if (seconds < 60)
-        return QStringLiteral("%1 s").arg(seconds);
+        //: A duration: %1 seconds
+        return QCoreApplication::translate("Tarnwick::SettingsDialog", "%1 s").arg(seconds);
     if (seconds < 3600)
-        return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
-    return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds / 60 % 60);
+        //: A duration: %1 minutes and %2 seconds
+        return QCoreApplication::translate("Tarnwick::SettingsDialog", "%1 min %2 s")
+            .arg(seconds / 60)
+            .arg(seconds % 60);
+    //: A duration: %1 hours and %2 minutes
+    return QCoreApplication::translate("Tarnwick::SettingsDialog", "%1 h %2 min")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60);
 }
 
 } // namespace
@@ -193,12 +203,15 @@ QString SettingsDialog::passText(qint64 devices, qint64 fastestMs, qint64 slowes
 {
     // Lines of their own rather than wrapped: a wrapped label's height is not what the grid
     // gives it.
-    QString text = QStringLiteral("A pass over %1 takes %2,\nup to %3 when none answers.")
-                       .arg(devices == 1 ? QStringLiteral("the device") : QStringLiteral("the %1 devices").arg(devices),
-                            duration(fastestMs / 1000), duration(slowestMs / 1000));
-    if (slowestMs > 30000)
-        text += QStringLiteral("\n\"Probe every device every N seconds\" probes them side by side\ninstead, each "
-                               "every N seconds.");
+    //: %n: the number of devices in the list; %1: the time a pass takes, %2: the longest it takes
+    QString text = tr("A pass over the %n devices takes %1,\nup to %2 when none answers.", nullptr, int(devices))
+                       .arg(duration(fastestMs / 1000), duration(slowestMs / 1000));
+    if (slowestMs > 30000) {
+        //: %1: the setting "Probe every device every N seconds", in its own words
+        text += QLatin1Char('\n')
+            + tr("\"%1\" probes them side by side\ninstead, each every N seconds.")
+                  .arg(tr("Probe every device every N seconds"));
+    }
     return text;
 }
 
@@ -213,7 +226,7 @@ void SettingsDialog::showPass()
         // Side by side, the list may need more probes a second than the engine sends.
         const QString outgrown = ProbeRate::outgrownText(devices, ProbeRate::requestsOf(entries),
                                                          qint64(settings.probePeriod.load()) * 1000);
-        m_pass->setText(outgrown.isEmpty() ? QString() : outgrown + QLatin1Char('.'));
+        m_pass->setText(outgrown.isEmpty() ? QString() : PhraseBook::translate(outgrown) + QLatin1Char('.'));
         return;
     }
     // Each device waits the gap, then answers at once or takes the whole time-out.
@@ -226,8 +239,8 @@ void SettingsDialog::addFirstHopRow()
 {
     auto* box = new QComboBox(this);
     box->setObjectName(QStringLiteral("firstHopComboBox"));
-    box->setToolTip(QStringLiteral("The device this computer reaches the network through; with it, the map's lines "
-                                   "tell which devices are only cut off behind a failed one"));
+    box->setToolTip(tr("The device this computer reaches the network through; with it, the map's lines tell which "
+                       "devices are only cut off behind a failed one"));
     // One entry a device: made apart and handed to the box in one go, and the box sized by a
     // typical entry rather than by measuring every one, so that a list of 100,000 devices
     // opens the dialog at once.
@@ -237,12 +250,12 @@ void SettingsDialog::addFirstHopRow()
         made->setData(ip, Qt::UserRole);
         return made;
     };
-    items << item(QStringLiteral("None"), QString());
+    //: No device is this computer's first hop
+    items << item(tr("None"), QString());
     if (const Data* store = Data::instance()) {
         for (const DeviceEntry& entry : store->entries()) {
-            items << item(entry.description.isEmpty()
-                              ? entry.ip
-                              : entry.ip + QStringLiteral(" (") + entry.description + QLatin1Char(')'),
+            //: %1: a device's address, %2: its description
+            items << item(entry.description.isEmpty() ? entry.ip : tr("%1 (%2)").arg(entry.ip, entry.description),
                           entry.ip);
         }
     }
@@ -256,20 +269,40 @@ void SettingsDialog::addFirstHopRow()
         box->addItem(m_original.firstHop, m_original.firstHop);
     box->setCurrentIndex(std::max(0, box->findData(m_original.firstHop)));
     const int row = m_grid->rowCount();
-    m_grid->addWidget(new QLabel(QStringLiteral("This computer's first hop"), this), row, 1);
+    m_grid->addWidget(new QLabel(tr("This computer's first hop"), this), row, 1);
     m_grid->addWidget(box, row, 2);
     connect(box, &QComboBox::currentIndexChanged, this,
             [this, box] { m_edited.firstHop = box->currentData().toString(); });
+}
+
+void SettingsDialog::addAppearanceRow()
+{
+    auto* box = new QComboBox(this);
+    box->setObjectName(QStringLiteral("appearanceComboBox"));
+    //: The window is light or dark as the desktop prefers
+    box->addItem(tr("Follow the desktop"), int(Appearance::FollowDesktop));
+    //: The window's appearance: light colours
+    box->addItem(tr("Light"), int(Appearance::Light));
+    //: The window's appearance: dark colours
+    box->addItem(tr("Dark"), int(Appearance::Dark));
+    box->setCurrentIndex(box->findData(int(m_original.appearance)));
+    auto* label = new QLabel(tr("Appearance"), this);
+    label->setBuddy(box);
+    const int row = m_grid->rowCount();
+    m_grid->addWidget(label, row, 1);
+    m_grid->addWidget(box, row, 2);
+    connect(box, &QComboBox::currentIndexChanged, this,
+            [this, box] { m_edited.appearance = Appearance(box->currentData().toInt()); });
 }
 
 void SettingsDialog::addMetricsRow()
 {
     auto* field = new QLineEdit(m_original.metricsAddress, this);
     field->setObjectName(QStringLiteral("metricsAddressLineEdit"));
-    field->setPlaceholderText(QStringLiteral("off"));
-    field->setToolTip(QStringLiteral("Address and port of Prometheus metrics at /metrics, for example 127.0.0.1:9716 "
-                                     "(a port alone serves this computer only); empty: off. Takes effect at the next "
-                                     "start"));
+    //: An empty field: the setting is off
+    field->setPlaceholderText(tr("off"));
+    field->setToolTip(tr("Address and port of Prometheus metrics at /metrics, for example 127.0.0.1:9716 (a port alone "
+                         "serves this computer only); empty: off. Takes effect at the next start"));
     // Why the program would refuse the address at its next start, said as it would say it, while
     // it is typed. The line keeps its room when empty, so the rows below stay where they are.
     auto* problem = new QLabel(this);
@@ -278,15 +311,15 @@ void SettingsDialog::addMetricsRow()
     problem->setWordWrap(true);
     problem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     problem->setFixedHeight(2 * problem->fontMetrics().lineSpacing());
-    problem->setStyleSheet(QStringLiteral("color: #a00000"));
+    WarningLabelColour::keep(problem);
     const int row = m_grid->rowCount();
-    m_grid->addWidget(new QLabel(QStringLiteral("Serve metrics at"), this), row, 1);
+    m_grid->addWidget(new QLabel(tr("Serve metrics at"), this), row, 1);
     m_grid->addWidget(field, row, 2);
     m_grid->addWidget(problem, row + 1, 1, 1, 2);
     const auto check = [this, problem](const QString& text) {
         m_edited.metricsAddress = text.trimmed();
         const QString why = MetricsAddress::parse(text).error;
-        problem->setText(why);
+        problem->setText(PhraseBook::translate(why));
         // OK stays off while the address would be refused; Escape keeps the other edits only.
         okButton->setEnabled(why.isEmpty());
     };
@@ -331,19 +364,21 @@ void SettingsDialog::addHeading(const QString& text)
 
 void SettingsDialog::addNetworkWatchRows()
 {
-    addHeading(QStringLiteral("Network"));
+    //: The heading of the settings of the network watch
+    addHeading(tr("Network"));
     auto* period = new QSpinBox(this);
     period->setObjectName(QStringLiteral("networkWatchPeriodSpinBox"));
     period->setRange(0, Settings::MaxNetworkWatchPeriod);
-    period->setSpecialValueText(QStringLiteral("Off"));
-    period->setSuffix(QStringLiteral(" seconds"));
+    //: The network watch does not run
+    period->setSpecialValueText(tr("Off"));
+    //: After the number of seconds between two looks of the network watch
+    period->setSuffix(tr(" seconds"));
     period->setValue(m_original.networkWatchPeriod.load());
-    period->setToolTip(
-        QStringLiteral("Asks every address of the networks to watch by ARP, and the IPv6 neighbours, "
-                       "this often, and tells of hardware not heard before; never more often than every %1 seconds")
-            .arg(Settings::MinNetworkWatchPeriod));
+    period->setToolTip(tr("Asks every address of the networks to watch by ARP, and the IPv6 neighbours, this often, "
+                          "and tells of hardware not heard before; never more often than every %1 seconds")
+                           .arg(Settings::MinNetworkWatchPeriod));
     const int row = m_grid->rowCount();
-    m_grid->addWidget(new QLabel(QStringLiteral("Watch my network for new devices every"), this), row, 1);
+    m_grid->addWidget(new QLabel(tr("Watch my network for new devices every"), this), row, 1);
     m_grid->addWidget(period, row, 2);
     // A shorter period than the shortest is kept as the shortest, and shown so once typed.
     // The times between Off and the shortest mean the shortest: a step from Off goes to it, a step
@@ -358,25 +393,28 @@ void SettingsDialog::addNetworkWatchRows()
         last = seconds;
         m_edited.networkWatchPeriod = seconds;
     });
-    addTextRow(QStringLiteral("Networks to watch"), "networkWatchPrefixesLineEdit", &Settings::networkWatchPrefixes,
-               QStringLiteral("Networks such as 192.168.1.0/24 or fd00::/64, separated by commas or spaces, none "
-                              "larger than a /16; empty: the directly connected networks"),
-               QStringLiteral("the directly connected networks"));
+    addTextRow(tr("Networks to watch"), "networkWatchPrefixesLineEdit", &Settings::networkWatchPrefixes,
+               tr("Networks such as 192.168.1.0/24 or fd00::/64, separated by commas or spaces, none larger than a "
+                  "/16; empty: the directly connected networks"),
+               //: An empty field: the networks watched are those this computer is directly connected to
+               tr("the directly connected networks"));
 }
 
 void SettingsDialog::addAlertRows()
 {
-    addHeading(QStringLiteral("Alerts"));
-    addTextRow(QStringLiteral("Run on each alert"), "alertCommandLineEdit", &Settings::alertCommand,
-               QStringLiteral("A program and its arguments, quoted as in a shell but run without one; the alert is in "
-                              "TARNWICK_TITLE, TARNWICK_TEXT, TARNWICK_ADDRESS, TARNWICK_DESCRIPTION, TARNWICK_STATE, "
-                              "TARNWICK_BEHIND and TARNWICK_TIME"));
-    addTextRow(QStringLiteral("Post alerts to"), "webhookUrlLineEdit", &Settings::webhookUrl,
-               QStringLiteral("An http or https URL that each alert is posted to as JSON"));
-    addTextRow(QStringLiteral("Send alerts through Apprise"), "appriseUrlsLineEdit", &Settings::appriseUrls,
-               QStringLiteral("Apprise URLs separated by spaces, for example ntfys://ntfy.sh/my-topic or "
-                              "mailtos://user:password@example.com (needs the apprise package)"));
-    m_testAlertButton = new QPushButton(QStringLiteral("Send a test alert"), this);
+    //: The heading of the settings of where alerts go
+    addHeading(tr("Alerts"));
+    //: The names in capitals are environment variables: keep them as they are
+    addTextRow(tr("Run on each alert"), "alertCommandLineEdit", &Settings::alertCommand,
+               tr("A program and its arguments, quoted as in a shell but run without one; the alert is in "
+                  "TARNWICK_TITLE, TARNWICK_TEXT, TARNWICK_ADDRESS, TARNWICK_DESCRIPTION, TARNWICK_STATE, "
+                  "TARNWICK_BEHIND and TARNWICK_TIME"));
+    addTextRow(tr("Post alerts to"), "webhookUrlLineEdit", &Settings::webhookUrl,
+               tr("An http or https URL that each alert is posted to as JSON"));
+    addTextRow(tr("Send alerts through Apprise"), "appriseUrlsLineEdit", &Settings::appriseUrls,
+               tr("Apprise URLs separated by spaces, for example ntfys://ntfy.sh/my-topic or "
+                  "mailtos://user:password@example.com (needs the apprise package)"));
+    m_testAlertButton = new QPushButton(tr("Send a test alert"), this);
     m_testAlertButton->setObjectName(QStringLiteral("testAlertButton"));
     m_testAlertResult = new QLabel(this);
     m_testAlertResult->setObjectName(QStringLiteral("testAlertResult"));
@@ -391,7 +429,8 @@ void SettingsDialog::addAlertRows()
 void SettingsDialog::sendTestAlert()
 {
     m_testAlertButton->setEnabled(false);
-    m_testAlertResult->setText(QStringLiteral("Sending…"));
+    //: A test alert is on its way
+    m_testAlertResult->setText(tr("Sending…"));
     m_testAlertResult->show();
     // The result sits below the button, often below the part of the settings in view; it is
     // brought into view once the layout has made room for its lines.
@@ -406,10 +445,10 @@ void SettingsDialog::sendTestAlert()
     reveal();
     auto* test = new TestAlert({m_edited.alertCommand, m_edited.webhookUrl, m_edited.appriseUrls}, this);
     auto lines = std::make_shared<QStringList>();
-    LogManager::instance().log("Alerts", "Test alert sent");
+    LogManager::instance().log("Alerts", QT_TRANSLATE_NOOP("Phrases", "Test alert sent"));
     connect(test, &TestAlert::reported, this, [this, lines, reveal](const QString& line) {
-        LogManager::instance().log("Alerts", "Test alert: " + line.toStdString());
-        *lines << line;
+        LogManager::instance().log("Alerts", PhraseBook::english(PhraseBook::TestAlertSays, {line}).toStdString());
+        *lines << PhraseBook::translate(line);
         m_testAlertResult->setText(lines->join(QLatin1Char('\n')));
         reveal();
     });
@@ -428,18 +467,20 @@ void SettingsDialog::applyOnClose()
         if (!changed.isEmpty())
             LogManager::instance().log(
                 "Settings",
-                QStringLiteral("Settings changed: %1").arg(changed.join(QStringLiteral(", "))).toStdString());
+                PhraseBook::english(PhraseBook::SettingsChanged, {changed.join(QStringLiteral(", "))}).toStdString());
     }
     QString why;
     if (AutostartEntry::set(settings.autostart, &why))
         return;
-    const QString text
-        = QStringLiteral("The autostart entry \"%1\" could not be changed: %2.").arg(AutostartEntry::filePath(), why);
+    // The log keeps its English; the user reads the message in the interface's language.
+    //: %1: the entry's file, %2: why it could not be changed
+    constexpr const char* Problem = QT_TR_NOOP("The autostart entry \"%1\" could not be changed: %2.");
     // Quoted, so that a line break in the folder's name stays inside the message.
-    qWarning() << text;
+    qWarning() << QString::fromLatin1(Problem).arg(AutostartEntry::filePath(), why);
     // The setting tells what the desktop will do, and the user why it is not what was asked.
     settings.set(&Settings::autostart, AutostartEntry::exists());
-    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, parentWidget());
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), tr(Problem).arg(AutostartEntry::filePath(), why),
+                                QMessageBox::Ok, parentWidget());
     box->setObjectName(QStringLiteral("autostartProblem"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
